@@ -1,0 +1,726 @@
+#include "models/WhisperModelManager.h"
+
+#include <sys/resource.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <csignal>
+
+#include "base/async/Async.h"
+#include "models/ModelHub.h"
+#include "models/PartialDownload.h"
+#include "support/FakeHttpDownloader.h"
+#include "support/ManualExecutor.h"
+#include "support/RecordingLogSink.h"
+#include "support/RunTask.h"
+
+namespace quillmere {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+constexpr const char* etag = "\"v1\"";
+
+QByteArray content(qsizetype bytes, char salt = 0) {
+  QByteArray data(bytes, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes; ++i) data[i] = static_cast<char>((i * 131) ^ (i >> 8) ^ salt);
+  return data;
+}
+
+QString sha256(const QByteArray& data) {
+  return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+class WhisperModelManagerTest : public testing::Test {
+ protected:
+  static constexpr qsizetype modelBytes = 3'000'000;
+
+  void SetUp() override {
+    configuration.modelsDirectory = folder.filePath(QStringLiteral("quillmere/models"));
+    configuration.hubBaseUrl = [this] { return hub; };
+    configuration.checksums = {{QStringLiteral("ggml-base.bin"), sha256(model).toUpper()}};
+    configuration.availableBytes = [this](const QString&) { return freeBytes; };
+    downloader.answer = [this](const HttpDownloadRequest& request) {
+      return FakeHttpDownloader::serve(request, model, etag);
+    };
+  }
+
+  WhisperModelManager& manager() {
+    if (!manager_)
+      manager_ = std::make_unique<WhisperModelManager>(configuration, downloader, executor, pool, Logging(log));
+    return *manager_;
+  }
+  void restart() { manager_.reset(); }
+
+  WhisperCppModel known(const QString& name) {
+    for (const auto& entry : manager().availableModels())
+      if (entry.name == name) return entry;
+    ADD_FAILURE() << "no model " << name.toStdString();
+    return {};
+  }
+  void download(bool fresh = false) { runTask(executor, manager().download(known(QStringLiteral("base")), fresh)); }
+  QString path(const QString& name) const { return configuration.modelsDirectory + u'/' + name; }
+  QString error() { return manager().errorMessage().value_or(QString()); }
+  QStringList downloadedNames() {
+    QStringList names;
+    for (const auto& entry : manager().downloadedModels()) names << entry.name;
+    return names;
+  }
+  QStringList allFiles() const {
+    return QDir(configuration.modelsDirectory)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+  QByteArrayList ranges() const {
+    QByteArrayList result;
+    for (const auto& request : downloader.requests) result << FakeHttpDownloader::header(request, "Range");
+    return result;
+  }
+  // Leaves a partial download of `bytes` bytes, as a run that was cancelled does.
+  void leavePartial(qsizetype bytes) {
+    downloader.answer = [this, bytes](const HttpDownloadRequest& request) {
+      auto answer = FakeHttpDownloader::serve(request, model, etag);
+      answer.pieceBytes = bytes;
+      answer.pieceDelay = 1s;
+      return answer;
+    };
+    TaskScope scope(executor);
+    auto handle = scope.spawn(manager().download(known(QStringLiteral("base"))));
+    executor.runUntil([&] { return manager().downloadProgress().value(QStringLiteral("base")) > 0; });
+    manager().cancelDownload(QStringLiteral("base"));
+    executor.runUntilIdle();
+    ASSERT_TRUE(handle.isDone());
+    ASSERT_EQ(readFile(path(".ggml-base.bin.part")).size(), bytes);
+    downloader.requests.clear();
+    log->clear();
+    downloader.answer = [this](const HttpDownloadRequest& request) {
+      return FakeHttpDownloader::serve(request, model, etag);
+    };
+  }
+  void expectInstalled() {
+    EXPECT_EQ(error(), QString());
+    EXPECT_TRUE(readFile(path("ggml-base.bin")) == model);
+    EXPECT_EQ(allFiles(), QStringList{"ggml-base.bin"});
+    EXPECT_EQ(downloadedNames(), QStringList{"base"});
+  }
+
+  QTemporaryDir folder;
+  QByteArray model = content(modelBytes);
+  QString hub = QStringLiteral("https://hub.example");
+  qint64 freeBytes = -1;
+  std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+  ManualExecutor executor;
+  WorkerPool pool{1};
+  FakeHttpDownloader downloader;
+  WhisperModelManagerConfiguration configuration;
+  std::unique_ptr<WhisperModelManager> manager_;
+};
+
+TEST_F(WhisperModelManagerTest, StartsWithTheCatalogueAndTheUsersOwnNames) {
+  configuration.modelDisplayNames = [] { return QMap<QString, QString>{{"large-v3_turbo", "Fast one"}}; };
+  const auto& models = manager().availableModels();
+  ASSERT_EQ(models.size(), 11u);
+  EXPECT_EQ(models.front().filename, "ggml-tiny.bin");
+  EXPECT_EQ(models.back().displayName, "Fast one");
+  EXPECT_EQ(models.back().filename, "ggml-large-v3-turbo.bin");
+  EXPECT_FALSE(models.back().url);
+  EXPECT_EQ(std::ranges::count_if(models, &WhisperCppModel::isEnglishOnly), 4);
+  EXPECT_EQ(WhisperModelManagerConfiguration::catalogChecksums().size(), 11);
+  const QStringList lines = log->lines();
+  EXPECT_EQ(lines.first(), "📁 Models directory ready: " + configuration.modelsDirectory);
+  EXPECT_EQ(lines.last(), "🚀 WhisperModelManager initialized");
+}
+
+TEST_F(WhisperModelManagerTest, AnUnusableModelsDirectoryIsNoReasonToFail) {
+  writeFile(folder.filePath("quillmere"), "a file where a folder should be");
+  EXPECT_TRUE(manager().downloadedModels().empty());
+  EXPECT_TRUE(log->lines().first().startsWith("Failed to create models directory: "));
+  EXPECT_TRUE(log->contains("Failed to scan downloaded models: "));
+  download();
+  EXPECT_TRUE(error().startsWith("Failed to download Base (Multilingual): ")) << error().toStdString();
+  EXPECT_TRUE(manager().downloadingModels().isEmpty());
+}
+
+TEST_F(WhisperModelManagerTest, TheScanGoesByExactNames) {
+  writeFile(path("ggml-tiny.bin"), "put there by hand");
+  writeFile(path("ggml-small.BIN"), "");
+  writeFile(path("GGML-base.bin"), "");
+  writeFile(path("ggml-medium.bin.txt"), "");
+  writeFile(path(".ggml-large-v2.bin"), "");
+  writeFile(path(".ggml-base.bin.part"), "");
+  writeFile(path("ggml-base.en.bin/readme"), "a folder");
+  EXPECT_EQ(downloadedNames(), QStringList{"tiny"});
+  EXPECT_EQ(manager().downloadedModels()[0].url, QUrl::fromLocalFile(path("ggml-tiny.bin")));
+  EXPECT_TRUE(log->contains("📁 Found 5 total files in models directory"));
+  EXPECT_TRUE(log->contains("✅ Matched ggml-tiny.bin to model: tiny"));
+  EXPECT_TRUE(log->contains("⚠️ No model definition found for file: GGML-base.bin"));
+  EXPECT_TRUE(log->contains("   Available model filenames: ggml-tiny.bin, ggml-tiny.en.bin, "));
+  EXPECT_FALSE(log->contains("Checking file: ggml-small.BIN"));
+  EXPECT_TRUE(log->contains("📦 Model list changed! Found 1 downloaded models: tiny"));
+  EXPECT_TRUE(log->contains("  - tiny: " + path("ggml-tiny.bin")));
+}
+
+TEST_F(WhisperModelManagerTest, AScanThatFindsTheSameNamesKeepsTheOldValues) {
+  writeFile(path("ggml-tiny.bin"), "");
+  const QUuid id = manager().downloadedModels()[0].id;
+  EXPECT_NE(id, known("tiny").id);
+  int changes = 0;
+  const auto subscription = manager().observeDownloadedModels([&](const auto&) { ++changes; });
+  manager().scanForModels();
+  EXPECT_EQ(manager().downloadedModels()[0].id, id);
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(log->contains("📦 Model list unchanged (1 models)"));
+  writeFile(path("ggml-base.bin"), "");
+  manager().scanForModels();
+  EXPECT_EQ(downloadedNames(), QStringList({"base", "tiny"}));
+  EXPECT_EQ(changes, 1);
+  QDir(configuration.modelsDirectory).removeRecursively();
+  manager().scanForModels();
+  EXPECT_EQ(downloadedNames(), QStringList({"base", "tiny"})) << "an unreadable folder says nothing about the models";
+}
+
+TEST_F(WhisperModelManagerTest, ActivationsCloserThanTwoSecondsScanOnce) {
+  manager();
+  const struct {
+    Duration pause;
+    int scans;
+  } cases[] = {{0s, 1}, {2s - 1ns, 1}, {1ns, 2}, {1s, 2}, {1s, 3}, {60s, 4}};
+  for (const auto& c : cases) {
+    executor.advance(c.pause);
+    manager().applicationDidBecomeActive();
+    EXPECT_EQ(log->count("📱 App became active, scanning for models"), c.scans);
+  }
+  EXPECT_EQ(log->count("📱 Skipping model scan - last scan was "), 2);
+}
+
+TEST_F(WhisperModelManagerTest, DownloadsVerifiesAndInstalls) {
+  std::vector<double> values;
+  const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
+    if (progress.contains("base")) values.push_back(progress["base"]);
+  });
+  log->clear();
+  download();
+  expectInstalled();
+  ASSERT_EQ(downloader.requests.size(), 1u);
+  EXPECT_EQ(downloader.requests[0].url.toString(),
+            "https://hub.example/ggerganov/whisper.cpp/resolve/main/ggml-base.bin");
+  EXPECT_EQ(downloader.requests[0].idleTimeout, 3600s);
+  EXPECT_EQ(ranges(), QByteArrayList{QByteArray()});
+  EXPECT_TRUE(std::ranges::is_sorted(values));
+  EXPECT_EQ(values.front(), 0.0);
+  EXPECT_EQ(values.back(), 1.0);
+  EXPECT_GT(values.size(), 40u);
+  EXPECT_TRUE(manager().downloadProgress().isEmpty());
+  EXPECT_TRUE(manager().downloadingModels().isEmpty());
+  EXPECT_EQ(downloader.openBodies, 0);
+
+  QStringList lines = log->lines();
+  lines.removeIf([](const QString& line) {
+    return line.startsWith("🔍") || line.startsWith("📁") || line.startsWith("  -") || line.startsWith("✅ Matched") ||
+           line.startsWith("📦");
+  });
+  EXPECT_EQ(lines,
+            QStringList({"🔽 Starting download for base from " + downloader.requests[0].url.toString(),
+                         "📥 Started download task #1 for base", "🔐 Verifying checksum for ggml-base.bin...",
+                         "✅ Checksum verified for ggml-base.bin", "✅ Downloaded base to " + path("ggml-base.bin"),
+                         "✅ Successfully downloaded base to " + path("ggml-base.bin"),
+                         "🏁 Download task completed for base"}));
+}
+
+TEST_F(WhisperModelManagerTest, ReplacesAnOldFileOnlyByAVerifiedOne) {
+  writeFile(path("ggml-base.bin"), "old");
+  const QByteArray good = model;
+  model = content(modelBytes, 1);
+  download();
+  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.checksumFailed");
+  EXPECT_EQ(readFile(path("ggml-base.bin")), "old");
+  EXPECT_EQ(allFiles(), QStringList{"ggml-base.bin"}) << "a wrong file must not be continued next time";
+  EXPECT_TRUE(log->contains("❌ Checksum mismatch for ggml-base.bin"));
+  EXPECT_TRUE(log->contains("   Expected: " + sha256(good)));
+  EXPECT_TRUE(log->contains("   Actual:   " + sha256(model)));
+  EXPECT_FALSE(log->contains("✅ Successfully"));
+  model = good;
+  download();
+  expectInstalled();
+}
+
+TEST_F(WhisperModelManagerTest, AFileWithoutChecksumIsLetThrough) {
+  configuration.checksums.clear();
+  download();
+  expectInstalled();
+  EXPECT_TRUE(log->contains("⚠️ No checksum available for ggml-base.bin, skipping verification"));
+}
+
+TEST_F(WhisperModelManagerTest, WithoutALengthProgressIsTheNegatedByteCount) {
+  downloader.answer = [this](const HttpDownloadRequest&) {
+    FakeHttpAnswer answer;
+    answer.body = model;
+    answer.pieceBytes = 1'000'000;
+    return answer;
+  };
+  std::vector<double> values;
+  const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
+    if (progress.contains("base")) values.push_back(progress["base"]);
+  });
+  download();
+  expectInstalled();
+  EXPECT_THAT(values, ElementsAre(0.0, -1'000'000.0, -2'000'000.0, -3'000'000.0));
+  EXPECT_TRUE(log->contains("📥 Download progress for base: 2000000 bytes (size unknown)"));
+}
+
+TEST_F(WhisperModelManagerTest, ABrokenDownloadGoesOnWhereItStopped) {
+  // More breaks than retries: each attempt brings enough to be worth another one.
+  downloader.answer = [this](const HttpDownloadRequest& request) {
+    auto answer = FakeHttpDownloader::serve(request, model, etag);
+    answer.breaksAfter = 1'100'000;
+    return answer;
+  };
+  model = content(8'000'000);
+  configuration.checksums["ggml-base.bin"] = sha256(model);
+  download();
+  expectInstalled();
+  EXPECT_EQ(ranges(), QByteArrayList({"", "bytes=1100000-", "bytes=2200000-", "bytes=3300000-", "bytes=4400000-",
+                                      "bytes=5500000-", "bytes=6600000-", "bytes=7700000-"}));
+  EXPECT_EQ(FakeHttpDownloader::header(downloader.requests[1], "If-Range"), etag);
+}
+
+TEST_F(WhisperModelManagerTest, FailuresAreRetriedOnlyWhereThatCanHelp) {
+  const auto url = [](int code) { return FakeHttpAnswer{.openError = UrlError{code, {}, "no"}}; };
+  const auto status = [](int code) { return FakeHttpAnswer{.statusCode = code, .body = "<html>"}; };
+  const auto lost = FakeHttpAnswer{.headers = {{"Content-Length", "100"}}, .body = "short"};
+  const struct {
+    const char* what;
+    FakeHttpAnswer answer;
+    size_t requests;
+    const char* text;
+  } cases[] = {
+      {"connection refused", url(UrlError::cannotConnectToHost), 4, "no"},
+      {"timed out", url(UrlError::timedOut), 4, "no"},
+      {"no such host", url(UrlError::cannotFindHost), 4, "no"},
+      {"TLS", url(-1200), 1, "no"},
+      {"404", status(404), 1, "models.error.notOnHub"},
+      {"403", status(403), 1, "models.error.httpStatus"},
+      {"a redirect that was not followed", status(304), 1, "models.error.httpStatus"},
+      {"a part nobody asked for", status(206), 1, "models.error.httpStatus"},
+      {"416 without a range", status(416), 1, "models.error.httpStatus"},
+      {"500", status(500), 4, "models.error.httpStatus"},
+      {"503", status(503), 4, "models.error.httpStatus"},
+      {"429", status(429), 4, "models.error.httpStatus"},
+      {"ends early without an error", lost, 4, "error.url.networkConnectionLost"},
+      {"longer than announced",
+       {.headers = {{"Content-Length", "3"}}, .body = "longer"},
+       1,
+       "error.url.badServerResponse"},
+      {"compressed against our wish",
+       {.headers = {{"Content-Encoding", "gzip"}}, .body = "x"},
+       1,
+       "models.error.httpStatus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    downloader.requests.clear();
+    manager().discardPartialDownload(known("base"));
+    downloader.answer = [&](const HttpDownloadRequest&) { return c.answer; };
+    const TimePoint start = executor.now();
+    download();
+    EXPECT_EQ(error(), QStringLiteral("Failed to download Base (Multilingual): ") + c.text);
+    EXPECT_EQ(downloader.requests.size(), c.requests);
+    EXPECT_EQ(executor.now() - start, c.requests == 4 ? 7s : 0s);
+    EXPECT_TRUE(downloadedNames().isEmpty());
+    EXPECT_TRUE(manager().downloadingModels().isEmpty());
+    EXPECT_EQ(downloader.openBodies, 0);
+  }
+}
+
+TEST_F(WhisperModelManagerTest, AnErrorIsForgottenWithTheNextDownload) {
+  hub = QStringLiteral("not a hub");
+  download();
+  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.hubInvalid");
+  hub = QStringLiteral("https://me:secret@hub.example");
+  download();
+  expectInstalled();
+  EXPECT_FALSE(log->contains("secret"));
+}
+
+TEST_F(WhisperModelManagerTest, AnotherProgramGoesOnWithACancelledDownload) {
+  leavePartial(1'000'000);
+  EXPECT_EQ(error(), QString());
+  restart();
+  EXPECT_TRUE(manager().downloadedModels().empty());
+  EXPECT_EQ(manager().partialDownloadBytes(known("base")), 1'000'000);
+  std::vector<double> values;
+  const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
+    if (progress.contains("base") && progress["base"] > 0) values.push_back(progress["base"]);
+  });
+  download();
+  expectInstalled();
+  EXPECT_EQ(ranges(), QByteArrayList{"bytes=1000000-"});
+  EXPECT_GT(values.front(), 1.0 / 3);
+}
+
+TEST_F(WhisperModelManagerTest, FreshAndDeleteForgetAPartialDownload) {
+  leavePartial(1'000'000);
+  download(true);
+  expectInstalled();
+  EXPECT_EQ(ranges(), QByteArrayList{QByteArray()});
+  leavePartial(500'000);
+  runTask(executor, manager().deleteModel(manager().downloadedModels()[0]));
+  EXPECT_EQ(allFiles(), QStringList());
+}
+
+// Whatever the server or the disk says about the first part, the result is the right file.
+TEST_F(WhisperModelManagerTest, APartThatDoesNotFitStartsOver) {
+  const QString part = path(".ggml-base.bin.part");
+  const QString record = part + ".json";
+  const auto firstAnswer = [this](int status, QList<HttpHeader> headers) {
+    downloader.answer = [this, status, headers](const HttpDownloadRequest& request) {
+      if (!FakeHttpDownloader::header(request, "Range").isEmpty())
+        return FakeHttpAnswer{.statusCode = status, .headers = headers, .body = "hostile bytes"};
+      return FakeHttpDownloader::serve(request, model, etag);
+    };
+  };
+  const auto editRecord = [&](const QByteArray& from, const QByteArray& to) {
+    QByteArray text = readFile(record);
+    ASSERT_TRUE(text.contains(from)) << text.constData();
+    writeFile(record, text.replace(from, to));
+  };
+  const QByteArray over = "over", range = "bytes=1000000-";
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    QByteArrayList ranges;
+  } cases[] = {
+      {"416",
+       [&] {
+         firstAnswer(416, {{"Content-Range", "bytes */3000000"}});
+       },
+       {range, ""}},
+      {"no Content-Range", [&] { firstAnswer(206, {}); }, {range, ""}},
+      {"another start",
+       [&] {
+         firstAnswer(206, {{"Content-Range", "bytes 0-12/3000000"}});
+       },
+       {range, ""}},
+      {"an impossible range",
+       [&] {
+         firstAnswer(206, {{"Content-Range", "bytes 1000000-3000000/3000000"}});
+       },
+       {range, ""}},
+      {"another length",
+       [&] {
+         firstAnswer(206, {{"Content-Range", "bytes 1000000-1000012/4000000"}});
+       },
+       {range, ""}},
+      {"another version",
+       [&] {
+         firstAnswer(206, {{"Content-Range", "bytes 1000000-2999999/3000000"}, {"ETag", "\"v2\""}});
+       },
+       {range, ""}},
+      {"a 200 answer",
+       [&] {
+         downloader.answer = [this](const HttpDownloadRequest&) { return FakeHttpDownloader::serve({}, model, etag); };
+       },
+       {range}},
+      {"a changed file",
+       [&] {
+         downloader.answer = [this](const HttpDownloadRequest& r) {
+           return FakeHttpDownloader::serve(r, model, "\"v2\"");
+         };
+       },
+       {range}},
+      {"record damaged", [&] { writeFile(record, "{\"url\": "); }, {""}},
+      {"record gone", [&] { QFile::remove(record); }, {""}},
+      {"record is no object", [&] { writeFile(record, "[1]"); }, {""}},
+      {"a weak tag only", [&] { editRecord("\\\"v1\\\"", "W/\\\"v1\\\""); }, {""}},
+      {"from another hub", [&] { editRecord("hub.example", "old.example"); }, {""}},
+      {"more bytes than announced", [&] { writeFile(part, content(3'000'001)); }, {""}},
+      {"part gone", [&] { QFile::remove(part); }, {""}},
+      {"complete but wrong", [&] { writeFile(part, content(modelBytes, 7)); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    QDir(configuration.modelsDirectory).removeRecursively();
+    leavePartial(1'000'000);
+    c.prepare();
+    download();
+    EXPECT_EQ(ranges(), c.ranges);
+    if (c.ranges.isEmpty()) {
+      EXPECT_TRUE(error().endsWith("models.error.checksumFailed"));
+      EXPECT_EQ(allFiles(), QStringList());
+    } else {
+      expectInstalled();
+    }
+  }
+}
+
+TEST_F(WhisperModelManagerTest, ACompletePartNeedsNoNetwork) {
+  leavePartial(1'000'000);
+  writeFile(path(".ggml-base.bin.part"), model);
+  download();
+  expectInstalled();
+  EXPECT_TRUE(downloader.requests.empty());
+}
+
+TEST_F(WhisperModelManagerTest, AServerThatNeverContinuesEndsInAnError) {
+  leavePartial(1'000'000);
+  downloader.answer = [this](const HttpDownloadRequest& request) {
+    auto answer = FakeHttpDownloader::serve(request, model, etag);
+    answer.breaksAfter = 1'200'000;
+    if (answer.statusCode == 206) answer.headers = {{"Content-Range", "bytes 7-8/9"}};
+    return answer;
+  };
+  download();
+  EXPECT_TRUE(error().endsWith("error.url.badServerResponse")) << error().toStdString();
+  EXPECT_EQ(downloader.requests.size(), 3u);
+}
+
+TEST_F(WhisperModelManagerTest, CancellingIsNoErrorAndADownloadMayFollowAtOnce) {
+  downloader.answer = [this](const HttpDownloadRequest& request) {
+    auto answer = FakeHttpDownloader::serve(request, model, etag);
+    answer.pieceDelay = 1s;
+    return answer;
+  };
+  TaskScope scope(executor);
+  auto first = scope.spawn(manager().download(known("base")));
+  executor.runUntil([&] { return manager().downloadProgress().value("base") > 0.2; });
+  auto second = scope.spawn(manager().download(known("base")));
+  executor.runUntil([&] { return second.isDone(); });
+  EXPECT_TRUE(log->contains("⚠️ Already downloading base"));
+
+  manager().cancelDownload("base");
+  EXPECT_TRUE(manager().downloadingModels().isEmpty());
+  EXPECT_TRUE(manager().downloadProgress().isEmpty());
+  auto third = scope.spawn(manager().download(known("base")));
+  executor.runUntil([&] { return first.isDone(); });
+  EXPECT_EQ(error(), QString());
+  EXPECT_EQ(log->count("🛑 Cancelled download for base"), 1);
+  EXPECT_EQ(manager().downloadingModels(), QSet<QString>{"base"}) << "the end of the first is not the end of the third";
+  executor.runUntil([&] { return third.isDone(); });
+  expectInstalled();
+  manager().cancelDownload("base");
+  manager().cancelDownload("no such model");
+}
+
+TEST_F(WhisperModelManagerTest, CancellingTheCallersTaskCancelsTheDownload) {
+  downloader.answer = [](const HttpDownloadRequest&) {
+    return FakeHttpAnswer{.openError = UrlError{UrlError::cannotConnectToHost, {}, {}}};
+  };
+  TaskScope scope(executor);
+  auto handle = scope.spawn(manager().download(known("base")));
+  executor.runUntil([&] { return log->contains("trying again in 2 s"); });
+  handle.cancel();
+  auto joined = handle.join();
+  EXPECT_THROW(runTask(executor, std::move(joined)), Cancelled);
+  EXPECT_EQ(downloader.requests.size(), 2u);
+  EXPECT_EQ(error(), QString());
+  EXPECT_TRUE(log->contains("🛑 Cancelled download for base"));
+  EXPECT_TRUE(manager().downloadingModels().isEmpty());
+  EXPECT_EQ(allFiles(), QStringList());
+}
+
+TEST_F(WhisperModelManagerTest, TheManagersEndClosesEverythingAndKeepsThePart) {
+  downloader.answer = [this](const HttpDownloadRequest& request) {
+    auto answer = FakeHttpDownloader::serve(request, model, etag);
+    answer.pieceDelay = 1s;
+    return answer;
+  };
+  {
+    TaskScope scope(executor);
+    auto handle = scope.spawn(manager().download(known("base")));
+    executor.runUntil([&] { return manager().downloadProgress().value("base") > 0.5; });
+  }
+  restart();
+  executor.runUntilIdle();
+  EXPECT_EQ(downloader.openBodies, 0);
+  EXPECT_EQ(allFiles(), QStringList({".ggml-base.bin.part", ".ggml-base.bin.part.json"}));
+  download();
+  expectInstalled();
+}
+
+TEST_F(WhisperModelManagerTest, ADownloadEndsAfterTwelveHours) {
+  downloader.answer = [this](const HttpDownloadRequest& request) {
+    auto answer = FakeHttpDownloader::serve(request, model, etag);
+    answer.pieceBytes = 200'000;
+    answer.pieceDelay = 59min;
+    return answer;
+  };
+  const TimePoint start = executor.now();
+  download();
+  EXPECT_EQ(error(), "Failed to download Base (Multilingual): error.url.timedOut");
+  EXPECT_EQ(executor.now() - start, 43'200s);
+  EXPECT_EQ(manager().partialDownloadBytes(known("base")), 12 * 200'000);
+}
+
+TEST_F(WhisperModelManagerTest, ASecondProgramIsToldAndDisturbsNothing) {
+  leavePartial(1'000'000);
+  PartialDownload other(configuration.modelsDirectory, "ggml-base.bin");
+  ASSERT_TRUE(other.lock());
+  download(true);
+  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.alreadyDownloading");
+  manager().discardPartialDownload(known("base"));
+  EXPECT_EQ(other.bytes(), 1'000'000);
+  EXPECT_TRUE(downloader.requests.empty());
+}
+
+TEST_F(WhisperModelManagerTest, SpaceIsCheckedAgainstWhatIsStillMissing) {
+  freeBytes = modelBytes - 1;
+  download();
+  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.noSpace");
+  EXPECT_EQ(allFiles(), QStringList());
+  freeBytes = -1;
+  leavePartial(1'000'000);
+  freeBytes = modelBytes - 1'000'000;
+  download();
+  expectInstalled();
+}
+
+TEST_F(WhisperModelManagerTest, ADiskThatFillsUpMeanwhileKeepsNoHiddenFile) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1'500'000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  download();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.diskFull");
+  EXPECT_EQ(allFiles(), QStringList());
+  EXPECT_EQ(downloader.requests.size(), 1u);
+}
+
+TEST_F(WhisperModelManagerTest, AFolderIsAHub) {
+  const QString shelf = folder.filePath("my shelf");
+  for (const QString& place : {QStringLiteral("/ggml-base.bin"), QString::fromLatin1(modelHubPath) + "ggml-base.bin"}) {
+    for (const QString& base : {shelf, shelf + "/", QUrl::fromLocalFile(shelf).toString(QUrl::FullyEncoded)}) {
+      SCOPED_TRACE((base + " " + place).toStdString());
+      restart();
+      QDir(configuration.modelsDirectory).removeRecursively();
+      QDir(shelf).removeRecursively();
+      hub = base;
+      download();
+      EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.hubFileMissing");
+      writeFile(shelf + place, model.left(100));
+      download();
+      EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.checksumFailed");
+      EXPECT_EQ(allFiles(), QStringList());
+      writeFile(shelf + place, model);
+      freeBytes = 10;
+      download();
+      EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.noSpace");
+      freeBytes = -1;
+      std::vector<double> values;
+      const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
+        if (progress.contains("base")) values.push_back(progress["base"]);
+      });
+      download();
+      expectInstalled();
+      EXPECT_EQ(values.back(), 1.0);
+    }
+  }
+  EXPECT_TRUE(downloader.requests.empty());
+}
+
+TEST_F(WhisperModelManagerTest, ACancelledCopyLeavesNothing) {
+  hub = folder.filePath("shelf");
+  model = content(20'000'000);
+  writeFile(hub + "/ggml-base.bin", model);
+  TaskScope scope(executor);
+  auto handle = scope.spawn(manager().download(known("base")));
+  executor.runUntil([&] { return manager().downloadProgress().value("base") > 0; });
+  manager().cancelDownload("base");
+  executor.runUntilIdle();
+  EXPECT_TRUE(handle.isDone());
+  EXPECT_EQ(error(), QString());
+  EXPECT_EQ(allFiles(), QStringList());
+}
+
+TEST_F(WhisperModelManagerTest, DeletesTheFileAndTheEqualEntries) {
+  writeFile(path("ggml-tiny.bin"), "x");
+  writeFile(path("ggml-base.bin"), "x");
+  WhisperCppModel tiny = *manager().findDownloaded("tiny");
+  WhisperCppModel base = *manager().findDownloaded("base");
+  runTask(executor, manager().deleteModel(known("tiny")));
+  EXPECT_EQ(downloadedNames(), QStringList({"base", "tiny"})) << "without url: ignored";
+  runTask(executor, manager().deleteModel(tiny));
+  EXPECT_EQ(downloadedNames(), QStringList{"base"});
+  EXPECT_EQ(allFiles(), QStringList{"ggml-base.bin"});
+  EXPECT_TRUE(log->contains("Deleted model: tiny"));
+  runTask(executor, manager().deleteModel(tiny));
+  EXPECT_TRUE(error().startsWith("Failed to delete Tiny (Multilingual): ")) << error().toStdString();
+  EXPECT_TRUE(log->contains("Failed to delete model: "));
+  base.id = QUuid::createUuid();
+  runTask(executor, manager().deleteModel(base));
+  EXPECT_EQ(downloadedNames(), QStringList{"base"}) << "another id is another value";
+  manager().scanForModels();
+  EXPECT_TRUE(downloadedNames().isEmpty());
+}
+
+QByteArray modelHeader(quint32 vocabularySize) {
+  QByteArray bytes(8, '\0');
+  qToLittleEndian<quint32>(0x67676d6c, bytes.data());
+  qToLittleEndian<quint32>(vocabularySize, bytes.data() + 4);
+  return bytes;
+}
+
+TEST_F(WhisperModelManagerTest, ImportedModelsKeepTheirOwnNames) {
+  writeFile(path("custom/doctor.en.bin"), modelHeader(51864));
+  writeFile(path("custom/Völker 2.bin"), modelHeader(51865));
+  writeFile(path("custom/notes.txt"), "");
+  writeFile(path("custom/.hidden.bin"), "");
+  writeFile(path("custom/stub.bin"), "no model");
+  configuration.modelDisplayNames = [] { return QMap<QString, QString>{{"doctor.en", "Ward round"}}; };
+  QStringList names;
+  for (const auto& entry : manager().customModels()) names << entry.name + (entry.isEnglishOnly ? " (en)" : "");
+  EXPECT_EQ(names, QStringList({"Völker 2", "doctor.en (en)", "stub"}));
+  EXPECT_TRUE(downloadedNames().isEmpty());
+  const auto found = manager().findDownloaded("doctor.en");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->displayName, "Ward round");
+  EXPECT_EQ(found->sizeInBytes, 8);
+  EXPECT_EQ(found->url, QUrl::fromLocalFile(path("custom/doctor.en.bin")));
+  manager().scanForModels();
+  EXPECT_EQ(manager().findDownloaded("doctor.en")->id, found->id);
+  runTask(executor, manager().deleteModel(*found));
+  EXPECT_FALSE(manager().findDownloaded("doctor.en"));
+  EXPECT_FALSE(QFile::exists(path("custom/doctor.en.bin")));
+}
+
+TEST_F(WhisperModelManagerTest, AFileNamedOnTheCommandLineGetsANameOfItsOwn) {
+  writeFile(path("ggml-tiny.bin"), "x");
+  writeFile(path("custom/mine.bin"), "x");
+  const QString a = folder.filePath("a/mine.bin"), b = folder.filePath("b/other"), c = folder.filePath("base.bin");
+  for (const QString& file : {a, b, c}) writeFile(file, modelHeader(51864));
+  EXPECT_EQ(manager().addTransientModel(path("ggml-tiny.bin")), "tiny");
+  EXPECT_EQ(manager().addTransientModel(path("custom/../custom/mine.bin")), "mine");
+  EXPECT_EQ(manager().addTransientModel(a), a) << "the name is taken by an imported model";
+  EXPECT_EQ(manager().addTransientModel(b), "other");
+  EXPECT_EQ(manager().addTransientModel(b), "other");
+  EXPECT_EQ(manager().addTransientModel(c), c) << "the name is one of the catalogue";
+  ASSERT_TRUE(manager().findDownloaded(c));
+  EXPECT_EQ(manager().findDownloaded(c)->url, QUrl::fromLocalFile(c));
+  EXPECT_TRUE(manager().findDownloaded(c)->isEnglishOnly);
+  EXPECT_FALSE(manager().findDownloaded("base"));
+  runTask(executor, manager().deleteModel(*manager().findDownloaded("other")));
+  EXPECT_FALSE(manager().findDownloaded("other"));
+  EXPECT_TRUE(QFile::exists(b)) << "not ours to delete";
+}
+
+}  // namespace
+}  // namespace quillmere
