@@ -52,19 +52,30 @@ class WhisperModelManagerTest : public testing::Test {
   static constexpr qsizetype modelBytes = 3'000'000;
 
   void SetUp() override {
-    configuration.modelsDirectory = folder.filePath(QStringLiteral("quillmere/models"));
+    configuration.modelsDirectory = folder.filePath("quillmere/models");
     configuration.hubBaseUrl = [this] { return hub; };
-    configuration.checksums = {{QStringLiteral("ggml-base.bin"), sha256(model).toUpper()}};
+    configuration.checksums = {{"ggml-base.bin", sha256(model).toUpper()}};
     configuration.availableBytes = [this](const QString&) { return freeBytes; };
-    downloader.answer = [this](const HttpDownloadRequest& request) {
-      return FakeHttpDownloader::serve(request, model, etag);
-    };
+    serve();
   }
 
+  // Keeps the progress of "base".
   WhisperModelManager& manager() {
-    if (!manager_)
+    if (!manager_) {
       manager_ = std::make_unique<WhisperModelManager>(configuration, downloader, executor, pool, Logging(log));
+      subscription_ = manager_->observeDownloadProgress([this](const QMap<QString, double>& values) {
+        if (values.contains("base")) progress.push_back(values["base"]);
+      });
+    }
     return *manager_;
+  }
+  // A web server that knows ranges, with a change to each answer.
+  void serve(std::function<void(FakeHttpAnswer&)> change = {}) {
+    downloader.answer = [this, change](const HttpDownloadRequest& request) {
+      auto answer = FakeHttpDownloader::serve(request, model, etag);
+      if (change) change(answer);
+      return answer;
+    };
   }
   void restart() { manager_.reset(); }
 
@@ -74,7 +85,7 @@ class WhisperModelManagerTest : public testing::Test {
     ADD_FAILURE() << "no model " << name.toStdString();
     return {};
   }
-  void download(bool fresh = false) { runTask(executor, manager().download(known(QStringLiteral("base")), fresh)); }
+  void download(bool fresh = false) { runTask(executor, manager().download(known("base"), fresh)); }
   QString path(const QString& name) const { return configuration.modelsDirectory + u'/' + name; }
   QString error() { return manager().errorMessage().value_or(QString()); }
   QStringList downloadedNames() {
@@ -93,25 +104,22 @@ class WhisperModelManagerTest : public testing::Test {
   }
   // Leaves a partial download of `bytes` bytes, as a run that was cancelled does.
   void leavePartial(qsizetype bytes) {
-    downloader.answer = [this, bytes](const HttpDownloadRequest& request) {
-      auto answer = FakeHttpDownloader::serve(request, model, etag);
+    serve([bytes](FakeHttpAnswer& answer) {
       answer.pieceBytes = bytes;
       answer.pieceDelay = 1s;
-      return answer;
-    };
+    });
     TaskScope scope(executor);
-    auto handle = scope.spawn(manager().download(known(QStringLiteral("base"))));
-    executor.runUntil([&] { return manager().downloadProgress().value(QStringLiteral("base")) > 0; });
-    manager().cancelDownload(QStringLiteral("base"));
+    auto handle = scope.spawn(manager().download(known("base")));
+    executor.runUntil([&] { return manager().downloadProgress().value("base") > 0; });
+    manager().cancelDownload("base");
     executor.runUntilIdle();
     ASSERT_TRUE(handle.isDone());
     ASSERT_EQ(readFile(path(".ggml-base.bin.part")).size(), bytes);
     downloader.requests.clear();
-    log->clear();
-    downloader.answer = [this](const HttpDownloadRequest& request) {
-      return FakeHttpDownloader::serve(request, model, etag);
-    };
+    progress.clear();
+    serve();
   }
+  void expectError(const char* key) { EXPECT_EQ(error(), QString("Failed to download Base (Multilingual): ") + key); }
   void expectInstalled() {
     EXPECT_EQ(error(), QString());
     EXPECT_TRUE(readFile(path("ggml-base.bin")) == model);
@@ -121,14 +129,16 @@ class WhisperModelManagerTest : public testing::Test {
 
   QTemporaryDir folder;
   QByteArray model = content(modelBytes);
-  QString hub = QStringLiteral("https://hub.example");
+  QString hub = "https://hub.example";
   qint64 freeBytes = -1;
   std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
   ManualExecutor executor;
   WorkerPool pool{1};
   FakeHttpDownloader downloader;
   WhisperModelManagerConfiguration configuration;
+  std::vector<double> progress;
   std::unique_ptr<WhisperModelManager> manager_;
+  Subscription subscription_;
 };
 
 TEST_F(WhisperModelManagerTest, StartsWithTheCatalogueAndTheUsersOwnNames) {
@@ -209,10 +219,7 @@ TEST_F(WhisperModelManagerTest, ActivationsCloserThanTwoSecondsScanOnce) {
 }
 
 TEST_F(WhisperModelManagerTest, DownloadsVerifiesAndInstalls) {
-  std::vector<double> values;
-  const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
-    if (progress.contains("base")) values.push_back(progress["base"]);
-  });
+  manager();
   log->clear();
   download();
   expectInstalled();
@@ -221,10 +228,10 @@ TEST_F(WhisperModelManagerTest, DownloadsVerifiesAndInstalls) {
             "https://hub.example/ggerganov/whisper.cpp/resolve/main/ggml-base.bin");
   EXPECT_EQ(downloader.requests[0].idleTimeout, 3600s);
   EXPECT_EQ(ranges(), QByteArrayList{QByteArray()});
-  EXPECT_TRUE(std::ranges::is_sorted(values));
-  EXPECT_EQ(values.front(), 0.0);
-  EXPECT_EQ(values.back(), 1.0);
-  EXPECT_GT(values.size(), 40u);
+  EXPECT_TRUE(std::ranges::is_sorted(progress));
+  EXPECT_EQ(progress.front(), 0.0);
+  EXPECT_EQ(progress.back(), 1.0);
+  EXPECT_GT(progress.size(), 40u);
   EXPECT_TRUE(manager().downloadProgress().isEmpty());
   EXPECT_TRUE(manager().downloadingModels().isEmpty());
   EXPECT_EQ(downloader.openBodies, 0);
@@ -247,7 +254,7 @@ TEST_F(WhisperModelManagerTest, ReplacesAnOldFileOnlyByAVerifiedOne) {
   const QByteArray good = model;
   model = content(modelBytes, 1);
   download();
-  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.checksumFailed");
+  expectError("models.error.checksumFailed");
   EXPECT_EQ(readFile(path("ggml-base.bin")), "old");
   EXPECT_EQ(allFiles(), QStringList{"ggml-base.bin"}) << "a wrong file must not be continued next time";
   EXPECT_TRUE(log->contains("❌ Checksum mismatch for ggml-base.bin"));
@@ -267,29 +274,19 @@ TEST_F(WhisperModelManagerTest, AFileWithoutChecksumIsLetThrough) {
 }
 
 TEST_F(WhisperModelManagerTest, WithoutALengthProgressIsTheNegatedByteCount) {
-  downloader.answer = [this](const HttpDownloadRequest&) {
-    FakeHttpAnswer answer;
-    answer.body = model;
+  serve([](FakeHttpAnswer& answer) {
+    answer.headers.clear();
     answer.pieceBytes = 1'000'000;
-    return answer;
-  };
-  std::vector<double> values;
-  const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
-    if (progress.contains("base")) values.push_back(progress["base"]);
   });
   download();
   expectInstalled();
-  EXPECT_THAT(values, ElementsAre(0.0, -1'000'000.0, -2'000'000.0, -3'000'000.0));
+  EXPECT_THAT(progress, ElementsAre(0.0, -1'000'000.0, -2'000'000.0, -3'000'000.0));
   EXPECT_TRUE(log->contains("📥 Download progress for base: 2000000 bytes (size unknown)"));
 }
 
 TEST_F(WhisperModelManagerTest, ABrokenDownloadGoesOnWhereItStopped) {
   // More breaks than retries: each attempt brings enough to be worth another one.
-  downloader.answer = [this](const HttpDownloadRequest& request) {
-    auto answer = FakeHttpDownloader::serve(request, model, etag);
-    answer.breaksAfter = 1'100'000;
-    return answer;
-  };
+  serve([](FakeHttpAnswer& answer) { answer.breaksAfter = 1'100'000; });
   model = content(8'000'000);
   configuration.checksums["ggml-base.bin"] = sha256(model);
   download();
@@ -302,7 +299,9 @@ TEST_F(WhisperModelManagerTest, ABrokenDownloadGoesOnWhereItStopped) {
 TEST_F(WhisperModelManagerTest, FailuresAreRetriedOnlyWhereThatCanHelp) {
   const auto url = [](int code) { return FakeHttpAnswer{.openError = UrlError{code, {}, "no"}}; };
   const auto status = [](int code) { return FakeHttpAnswer{.statusCode = code, .body = "<html>"}; };
-  const auto lost = FakeHttpAnswer{.headers = {{"Content-Length", "100"}}, .body = "short"};
+  const auto with = [](const HttpHeader& header, const char* body) {
+    return FakeHttpAnswer{.headers = {header}, .body = body};
+  };
   const struct {
     const char* what;
     FakeHttpAnswer answer;
@@ -321,15 +320,9 @@ TEST_F(WhisperModelManagerTest, FailuresAreRetriedOnlyWhereThatCanHelp) {
       {"500", status(500), 4, "models.error.httpStatus"},
       {"503", status(503), 4, "models.error.httpStatus"},
       {"429", status(429), 4, "models.error.httpStatus"},
-      {"ends early without an error", lost, 4, "error.url.networkConnectionLost"},
-      {"longer than announced",
-       {.headers = {{"Content-Length", "3"}}, .body = "longer"},
-       1,
-       "error.url.badServerResponse"},
-      {"compressed against our wish",
-       {.headers = {{"Content-Encoding", "gzip"}}, .body = "x"},
-       1,
-       "models.error.httpStatus"},
+      {"ends early without an error", with({"Content-Length", "100"}, "short"), 4, "error.url.networkConnectionLost"},
+      {"longer than announced", with({"Content-Length", "3"}, "longer"), 1, "error.url.badServerResponse"},
+      {"compressed against our wish", with({"Content-Encoding", "gzip"}, "x"), 1, "models.error.httpStatus"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,10 +341,10 @@ TEST_F(WhisperModelManagerTest, FailuresAreRetriedOnlyWhereThatCanHelp) {
 }
 
 TEST_F(WhisperModelManagerTest, AnErrorIsForgottenWithTheNextDownload) {
-  hub = QStringLiteral("not a hub");
+  hub = "not a hub";
   download();
-  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.hubInvalid");
-  hub = QStringLiteral("https://me:secret@hub.example");
+  expectError("models.error.hubInvalid");
+  hub = "https://me:secret@hub.example";
   download();
   expectInstalled();
   EXPECT_FALSE(log->contains("secret"));
@@ -363,14 +356,11 @@ TEST_F(WhisperModelManagerTest, AnotherProgramGoesOnWithACancelledDownload) {
   restart();
   EXPECT_TRUE(manager().downloadedModels().empty());
   EXPECT_EQ(manager().partialDownloadBytes(known("base")), 1'000'000);
-  std::vector<double> values;
-  const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
-    if (progress.contains("base") && progress["base"] > 0) values.push_back(progress["base"]);
-  });
   download();
   expectInstalled();
   EXPECT_EQ(ranges(), QByteArrayList{"bytes=1000000-"});
-  EXPECT_GT(values.front(), 1.0 / 3);
+  std::erase(progress, 0.0);
+  EXPECT_GT(progress.front(), 1.0 / 3);
 }
 
 TEST_F(WhisperModelManagerTest, FreshAndDeleteForgetAPartialDownload) {
@@ -385,93 +375,72 @@ TEST_F(WhisperModelManagerTest, FreshAndDeleteForgetAPartialDownload) {
 
 // Whatever the server or the disk says about the first part, the result is the right file.
 TEST_F(WhisperModelManagerTest, APartThatDoesNotFitStartsOver) {
-  const QString part = path(".ggml-base.bin.part");
-  const QString record = part + ".json";
-  const auto firstAnswer = [this](int status, QList<HttpHeader> headers) {
-    downloader.answer = [this, status, headers](const HttpDownloadRequest& request) {
-      if (!FakeHttpDownloader::header(request, "Range").isEmpty())
-        return FakeHttpAnswer{.statusCode = status, .headers = headers, .body = "hostile bytes"};
-      return FakeHttpDownloader::serve(request, model, etag);
-    };
+  const QByteArray range = "bytes=1000000-";
+  const auto resume = [&](const char* what) {
+    restart();
+    QDir(configuration.modelsDirectory).removeRecursively();
+    leavePartial(1'000'000);
+    return what;
   };
+  const struct {
+    const char* what;
+    int status;
+    QList<HttpHeader> headers;
+  } answers[] = {
+      {"416", 416, {{"Content-Range", "bytes */3000000"}}},
+      {"no Content-Range", 206, {}},
+      {"another start", 206, {{"Content-Range", "bytes 0-12/3000000"}}},
+      {"an impossible range", 206, {{"Content-Range", "bytes 1000000-3000000/3000000"}}},
+      {"another length", 206, {{"Content-Range", "bytes 1000000-1000012/4000000"}}},
+      {"another version", 206, {{"Content-Range", "bytes 1000000-2999999/3000000"}, {"ETag", "\"v2\""}}},
+  };
+  for (const auto& [what, status, headers] : answers) {
+    SCOPED_TRACE(resume(what));
+    serve([&, status = status, headers = headers](FakeHttpAnswer& answer) {
+      if (answer.statusCode == 206) answer = {.statusCode = status, .headers = headers, .body = "hostile bytes"};
+    });
+    download();
+    EXPECT_EQ(ranges(), QByteArrayList({range, ""}));
+    expectInstalled();
+  }
+  for (const char* tag : {etag, "\"v2\""}) {
+    SCOPED_TRACE(resume("a 200 answer"));
+    downloader.answer = [&](const HttpDownloadRequest&) { return FakeHttpDownloader::serve({}, model, tag); };
+    download();
+    EXPECT_EQ(ranges(), QByteArrayList{range});
+    expectInstalled();
+  }
+
+  const QString part = path(".ggml-base.bin.part"), record = part + ".json";
   const auto editRecord = [&](const QByteArray& from, const QByteArray& to) {
     QByteArray text = readFile(record);
     ASSERT_TRUE(text.contains(from)) << text.constData();
     writeFile(record, text.replace(from, to));
   };
-  const QByteArray over = "over", range = "bytes=1000000-";
-  const struct {
-    const char* what;
-    std::function<void()> prepare;
-    QByteArrayList ranges;
-  } cases[] = {
-      {"416",
-       [&] {
-         firstAnswer(416, {{"Content-Range", "bytes */3000000"}});
-       },
-       {range, ""}},
-      {"no Content-Range", [&] { firstAnswer(206, {}); }, {range, ""}},
-      {"another start",
-       [&] {
-         firstAnswer(206, {{"Content-Range", "bytes 0-12/3000000"}});
-       },
-       {range, ""}},
-      {"an impossible range",
-       [&] {
-         firstAnswer(206, {{"Content-Range", "bytes 1000000-3000000/3000000"}});
-       },
-       {range, ""}},
-      {"another length",
-       [&] {
-         firstAnswer(206, {{"Content-Range", "bytes 1000000-1000012/4000000"}});
-       },
-       {range, ""}},
-      {"another version",
-       [&] {
-         firstAnswer(206, {{"Content-Range", "bytes 1000000-2999999/3000000"}, {"ETag", "\"v2\""}});
-       },
-       {range, ""}},
-      {"a 200 answer",
-       [&] {
-         downloader.answer = [this](const HttpDownloadRequest&) { return FakeHttpDownloader::serve({}, model, etag); };
-       },
-       {range}},
-      {"a changed file",
-       [&] {
-         downloader.answer = [this](const HttpDownloadRequest& r) {
-           return FakeHttpDownloader::serve(r, model, "\"v2\"");
-         };
-       },
-       {range}},
-      {"record damaged", [&] { writeFile(record, "{\"url\": "); }, {""}},
-      {"record gone", [&] { QFile::remove(record); }, {""}},
-      {"record is no object", [&] { writeFile(record, "[1]"); }, {""}},
-      {"a weak tag only", [&] { editRecord("\\\"v1\\\"", "W/\\\"v1\\\""); }, {""}},
-      {"from another hub", [&] { editRecord("hub.example", "old.example"); }, {""}},
-      {"more bytes than announced", [&] { writeFile(part, content(3'000'001)); }, {""}},
-      {"part gone", [&] { QFile::remove(part); }, {""}},
-      {"complete but wrong", [&] { writeFile(part, content(modelBytes, 7)); }, {}},
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"record damaged", [&] { writeFile(record, "{\"url\": "); }},
+      {"record gone", [&] { QFile::remove(record); }},
+      {"record is no object", [&] { writeFile(record, "[1]"); }},
+      {"a weak tag only", [&] { editRecord("\\\"v1\\\"", "W/\\\"v1\\\""); }},
+      {"from another hub", [&] { editRecord("hub.example", "old.example"); }},
+      {"more bytes than announced", [&] { writeFile(part, content(3'000'001)); }},
+      {"part gone", [&] { QFile::remove(part); }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    restart();
-    QDir(configuration.modelsDirectory).removeRecursively();
-    leavePartial(1'000'000);
-    c.prepare();
+  for (const auto& [what, damage] : damages) {
+    SCOPED_TRACE(resume(what));
+    damage();
     download();
-    EXPECT_EQ(ranges(), c.ranges);
-    if (c.ranges.isEmpty()) {
-      EXPECT_TRUE(error().endsWith("models.error.checksumFailed"));
-      EXPECT_EQ(allFiles(), QStringList());
-    } else {
-      expectInstalled();
-    }
+    EXPECT_EQ(ranges(), QByteArrayList{QByteArray()});
+    expectInstalled();
   }
-}
 
-TEST_F(WhisperModelManagerTest, ACompletePartNeedsNoNetwork) {
-  leavePartial(1'000'000);
-  writeFile(path(".ggml-base.bin.part"), model);
+  resume("complete");
+  writeFile(part, content(modelBytes, 7));
+  download();
+  expectError("models.error.checksumFailed");
+  EXPECT_EQ(allFiles(), QStringList());
+  resume("complete and right");
+  writeFile(part, model);
   download();
   expectInstalled();
   EXPECT_TRUE(downloader.requests.empty());
@@ -479,23 +448,17 @@ TEST_F(WhisperModelManagerTest, ACompletePartNeedsNoNetwork) {
 
 TEST_F(WhisperModelManagerTest, AServerThatNeverContinuesEndsInAnError) {
   leavePartial(1'000'000);
-  downloader.answer = [this](const HttpDownloadRequest& request) {
-    auto answer = FakeHttpDownloader::serve(request, model, etag);
+  serve([](FakeHttpAnswer& answer) {
     answer.breaksAfter = 1'200'000;
     if (answer.statusCode == 206) answer.headers = {{"Content-Range", "bytes 7-8/9"}};
-    return answer;
-  };
+  });
   download();
   EXPECT_TRUE(error().endsWith("error.url.badServerResponse")) << error().toStdString();
   EXPECT_EQ(downloader.requests.size(), 3u);
 }
 
 TEST_F(WhisperModelManagerTest, CancellingIsNoErrorAndADownloadMayFollowAtOnce) {
-  downloader.answer = [this](const HttpDownloadRequest& request) {
-    auto answer = FakeHttpDownloader::serve(request, model, etag);
-    answer.pieceDelay = 1s;
-    return answer;
-  };
+  serve([](FakeHttpAnswer& answer) { answer.pieceDelay = 1s; });
   TaskScope scope(executor);
   auto first = scope.spawn(manager().download(known("base")));
   executor.runUntil([&] { return manager().downloadProgress().value("base") > 0.2; });
@@ -535,11 +498,7 @@ TEST_F(WhisperModelManagerTest, CancellingTheCallersTaskCancelsTheDownload) {
 }
 
 TEST_F(WhisperModelManagerTest, TheManagersEndClosesEverythingAndKeepsThePart) {
-  downloader.answer = [this](const HttpDownloadRequest& request) {
-    auto answer = FakeHttpDownloader::serve(request, model, etag);
-    answer.pieceDelay = 1s;
-    return answer;
-  };
+  serve([](FakeHttpAnswer& answer) { answer.pieceDelay = 1s; });
   {
     TaskScope scope(executor);
     auto handle = scope.spawn(manager().download(known("base")));
@@ -554,15 +513,13 @@ TEST_F(WhisperModelManagerTest, TheManagersEndClosesEverythingAndKeepsThePart) {
 }
 
 TEST_F(WhisperModelManagerTest, ADownloadEndsAfterTwelveHours) {
-  downloader.answer = [this](const HttpDownloadRequest& request) {
-    auto answer = FakeHttpDownloader::serve(request, model, etag);
+  serve([](FakeHttpAnswer& answer) {
     answer.pieceBytes = 200'000;
     answer.pieceDelay = 59min;
-    return answer;
-  };
+  });
   const TimePoint start = executor.now();
   download();
-  EXPECT_EQ(error(), "Failed to download Base (Multilingual): error.url.timedOut");
+  expectError("error.url.timedOut");
   EXPECT_EQ(executor.now() - start, 43'200s);
   EXPECT_EQ(manager().partialDownloadBytes(known("base")), 12 * 200'000);
 }
@@ -572,7 +529,7 @@ TEST_F(WhisperModelManagerTest, ASecondProgramIsToldAndDisturbsNothing) {
   PartialDownload other(configuration.modelsDirectory, "ggml-base.bin");
   ASSERT_TRUE(other.lock());
   download(true);
-  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.alreadyDownloading");
+  expectError("models.error.alreadyDownloading");
   manager().discardPartialDownload(known("base"));
   EXPECT_EQ(other.bytes(), 1'000'000);
   EXPECT_TRUE(downloader.requests.empty());
@@ -581,7 +538,7 @@ TEST_F(WhisperModelManagerTest, ASecondProgramIsToldAndDisturbsNothing) {
 TEST_F(WhisperModelManagerTest, SpaceIsCheckedAgainstWhatIsStillMissing) {
   freeBytes = modelBytes - 1;
   download();
-  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.noSpace");
+  expectError("models.error.noSpace");
   EXPECT_EQ(allFiles(), QStringList());
   freeBytes = -1;
   leavePartial(1'000'000);
@@ -600,14 +557,14 @@ TEST_F(WhisperModelManagerTest, ADiskThatFillsUpMeanwhileKeepsNoHiddenFile) {
   download();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
   std::signal(SIGXFSZ, handler);
-  EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.diskFull");
+  expectError("models.error.diskFull");
   EXPECT_EQ(allFiles(), QStringList());
   EXPECT_EQ(downloader.requests.size(), 1u);
 }
 
 TEST_F(WhisperModelManagerTest, AFolderIsAHub) {
   const QString shelf = folder.filePath("my shelf");
-  for (const QString& place : {QStringLiteral("/ggml-base.bin"), QString::fromLatin1(modelHubPath) + "ggml-base.bin"}) {
+  for (const QString& place : {QString("/ggml-base.bin"), QString(modelHubPath) + "ggml-base.bin"}) {
     for (const QString& base : {shelf, shelf + "/", QUrl::fromLocalFile(shelf).toString(QUrl::FullyEncoded)}) {
       SCOPED_TRACE((base + " " + place).toStdString());
       restart();
@@ -615,23 +572,19 @@ TEST_F(WhisperModelManagerTest, AFolderIsAHub) {
       QDir(shelf).removeRecursively();
       hub = base;
       download();
-      EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.hubFileMissing");
+      expectError("models.error.hubFileMissing");
       writeFile(shelf + place, model.left(100));
       download();
-      EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.checksumFailed");
+      expectError("models.error.checksumFailed");
       EXPECT_EQ(allFiles(), QStringList());
       writeFile(shelf + place, model);
       freeBytes = 10;
       download();
-      EXPECT_EQ(error(), "Failed to download Base (Multilingual): models.error.noSpace");
+      expectError("models.error.noSpace");
       freeBytes = -1;
-      std::vector<double> values;
-      const auto subscription = manager().observeDownloadProgress([&](const QMap<QString, double>& progress) {
-        if (progress.contains("base")) values.push_back(progress["base"]);
-      });
       download();
       expectInstalled();
-      EXPECT_EQ(values.back(), 1.0);
+      EXPECT_EQ(progress.back(), 1.0);
     }
   }
   EXPECT_TRUE(downloader.requests.empty());
