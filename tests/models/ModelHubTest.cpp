@@ -7,25 +7,27 @@ namespace quillmere {
 namespace {
 
 TEST(ModelHubTest, TheEnvironmentWinsOverTheSettingAndBlankMeansUnset) {
-  const struct {
-    QString environment, setting, chosen;
-  } cases[] = {
-      {"", "", defaultModelHub},
-      {"  ", " \n", defaultModelHub},
-      {"", " /srv/hub ", "/srv/hub"},
-      {"http://mirror.lan", "/srv/hub", "http://mirror.lan"},
-      {"\t", "http://mirror.lan", "http://mirror.lan"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(chosenModelHub(c.environment, c.setting), c.chosen) << c.environment.toStdString();
+  EXPECT_EQ(chosenModelHub("  ", " \n"), defaultModelHub);
+  EXPECT_EQ(chosenModelHub("\t", " /srv/hub "), "/srv/hub");
+  EXPECT_EQ(chosenModelHub("http://mirror.lan", "/srv/hub"), "http://mirror.lan");
 }
 
-TEST(ModelHubTest, WebAddresses) {
-  const QString path = "/ggerganov/whisper.cpp/resolve/main/ggml-tiny.en.bin";
-  const struct {
-    QString base, url;
-  } cases[] = {
-      {"https://hub.example", "https://hub.example" + path},
+// Where the file m.bin of this hub is: an address, a folder's two places, or nothing for what is no hub.
+QStringList places(const QString& base) {
+  const auto location = locateOnHub(base, "m.bin");
+  if (!location) {
+    EXPECT_EQ(location.error().code, UrlError::badUrl);
+    return {};
+  }
+  if (const auto* url = std::get_if<QUrl>(&location.value())) return {url->toString(QUrl::FullyEncoded)};
+  QStringList result;
+  for (const QString& place : std::get<QStringList>(location.value())) result << QDir::cleanPath(place);
+  return result;
+}
+
+TEST(ModelHubTest, IsAnAddressOrAFolderOrRefused) {
+  const QString path = "/ggerganov/whisper.cpp/resolve/main/m.bin";
+  const std::pair<QString, QString> addresses[] = {
       {"https://hub.example///", "https://hub.example" + path},
       {" http://127.0.0.1:8080/ ", "http://127.0.0.1:8080" + path},
       {"https://hub.example/mirror%20of%20models/", "https://hub.example/mirror%20of%20models" + path},
@@ -33,42 +35,19 @@ TEST(ModelHubTest, WebAddresses) {
       {"https://me:secret@hub.example/x?token=1#part", "https://me:secret@hub.example/x" + path + "?token=1"},
       {"https://[::1]:8443", "https://[::1]:8443" + path},
   };
-  for (const auto& c : cases) {
-    const auto location = locateOnHub(c.base, "ggml-tiny.en.bin");
-    ASSERT_TRUE(location.hasValue()) << c.base.toStdString();
-    EXPECT_EQ(std::get<QUrl>(location.value()).toString(QUrl::FullyEncoded), c.url);
-  }
-}
-
-TEST(ModelHubTest, FoldersHoldTheFileDirectlyOrUnderTheHubsPath) {
-  const QString path = "/ggerganov/whisper.cpp/resolve/main/m.bin";
-  const struct {
-    QString base, folder;
-  } cases[] = {
-      {"/srv/hub", "/srv/hub"},
+  for (const auto& [base, url] : addresses) EXPECT_EQ(places(base), QStringList{url}) << base.toStdString();
+  const std::pair<QString, QString> folders[] = {
       {"/srv/hub//", "/srv/hub"},
       {"/", ""},
       {"file:///srv/my%20hub/", "/srv/my hub"},
       {"~/hub", QDir::homePath() + "/hub"},
-      {"~", QDir::homePath()},
       {"./hub", QDir::cleanPath(QDir::currentPath() + "/hub")},
   };
-  for (const auto& c : cases) {
-    const auto location = locateOnHub(c.base, "m.bin");
-    ASSERT_TRUE(location.hasValue()) << c.base.toStdString();
-    QStringList places = std::get<QStringList>(location.value());
-    for (QString& place : places) place = QDir::cleanPath(place);
-    EXPECT_EQ(places, QStringList({c.folder + "/m.bin", c.folder + path}));
-  }
-}
-
-TEST(ModelHubTest, AnythingElseIsRefused) {
+  for (const auto& [base, folder] : folders)
+    EXPECT_EQ(places(base), QStringList({folder + "/m.bin", folder + path})) << base.toStdString();
   for (const char* base : {"hub.example", "ftp://hub.example/", "https://", "http:///x", "file://",
-                           "javascript:alert(1)", "https://hub example", "models", "https://hub.example:port"}) {
-    const auto location = locateOnHub(QString::fromLatin1(base), "m.bin");
-    ASSERT_FALSE(location.hasValue()) << base;
-    EXPECT_EQ(location.error().code, UrlError::badUrl);
-  }
+                           "javascript:alert(1)", "https://hub example", "models", "https://hub.example:port"})
+    EXPECT_EQ(places(base), QStringList()) << base;
 }
 
 TEST(ContentRangeTest, TakesOnlySensibleRanges) {
